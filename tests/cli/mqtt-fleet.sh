@@ -29,6 +29,13 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 
 ip addr add 127.0.0.2/8 dev lo 2>/dev/null || true
 broker_port=$(free_port)
+tls_port=$(free_port)
+# A certificate authority of the test's own, and the broker's certificate for 127.0.0.1.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/ca.key" -out "$work/ca.pem" -days 1 -subj "/CN=test ca" \
+  2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout "$work/server.key" -out "$work/server.csr" -subj "/CN=127.0.0.1" 2>/dev/null
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" -CAcreateserial \
+  -out "$work/server.pem" -days 1 -extfile <(echo subjectAltName=IP:127.0.0.1) 2>/dev/null
 mosquitto_passwd -c -b "$work/passwd" agent agent-secret 2>/dev/null
 mosquitto_passwd -b "$work/passwd" reader reader-secret 2>/dev/null
 cat >"$work/acl" <<ACL
@@ -46,6 +53,10 @@ acl_file $work/acl
 persistence true
 persistence_location $work/
 log_dest file $work/broker.log
+listener $tls_port 127.0.0.1
+cafile $work/ca.pem
+certfile $work/server.pem
+keyfile $work/server.key
 CONF
 start_broker() {
   "$mosquitto" -c "$work/mosquitto.conf" >/dev/null 2>&1 &
@@ -96,7 +107,18 @@ head -1 <<<"$csv" | grep -q '^Site,Name,' || fail "--from csv has no Site column
 [ "$(tail -n +2 <<<"$csv" | grep -c '^south,')" -ge "$demo" ] || fail "--from PREFIX/SITE lists not only that site"
 "$find" --from "mqtt://reader:reader-secret@127.0.0.1:$broker_port/fleet" | head -1 | grep -q '^Site  *Name' ||
   fail "--from table has no Site column"
-ok "--from lists both sites' devices, as json, csv and a table"
+echo reader-secret >"$work/reader-password"
+"$find" --from "mqtts://reader@127.0.0.1:$tls_port/fleet/north" --mqtt-cafile "$work/ca.pem" \
+  --mqtt-password-file "$work/reader-password" -f ndjson >"$work/tls.out" 2>"$work/tls.err" || fail "--from over TLS failed"
+[ "$(grep -c '"site":"north"' "$work/tls.out")" -eq "$demo" ] || fail "--from over TLS lists not north's devices"
+if "$find" --from "mqtts://reader@127.0.0.1:$tls_port/fleet" --mqtt-cafile "$work/server.pem" \
+  --mqtt-password-file "$work/reader-password" >/dev/null 2>"$work/tls-bad.err"; then
+  fail "--from trusted a broker certificate no known authority signed"
+fi
+if ! grep -q "cannot read the broker 127.0.0.1:$tls_port: " "$work/tls-bad.err"; then
+  fail "no clear message for an untrusted broker: $(cat "$work/tls-bad.err")"
+fi
+ok "--from lists both sites' devices, as json, csv, a table and over TLS"
 
 grep -q '"event":"found"' "$work/events" || fail "no found event on fleet/+/events"
 status_is north online || fail "site north is not online"
